@@ -438,10 +438,18 @@ ClientResponseAction NetworkManager::HandleServerPacket(uint32_t type, const uin
             break;
         }
         const PeerInfo info = sender->second;
-        enet_peer_disconnect(from, 0);
         peers.erase(sender);
-        InfoLog << "Server received word that player " << info.playerNumber << " departed.";
-        InfoLog.EndMessage();
+        if (info.playerNumber < 0)
+        {
+            // It never joined, so it has no player to depart and nobody heard of it: it goes
+            // without a line, and at once, as one past its join deadline does, so that sending
+            // this again and again holds no slot.
+            enet_peer_disconnect_now(from, 0);
+            HandshakeGuard::ClearAwaitingJoin(*from);
+            break;
+        }
+        enet_peer_disconnect(from, 0);
+        connectionLog.Write(InfoLog, "Server received word that player " + std::to_string(info.playerNumber) + " departed.");
         DepartPlayer(info.playerNumber);
         BroadcastLeft(info);
         break;
@@ -823,8 +831,16 @@ void NetworkManager::HandleDisconnect(ENetPeer* peer)
         {
             if (entry == peers.end() || !entry->second.connected)
                 return;
-            InfoLog << "A player has quit the game.";
-            InfoLog.EndMessage();
+            // A peer that never sent its join record was never a player: it holds no number to
+            // keep, and a stale entry would still count in `GetPlayerCount`. A stock client of the
+            // library that connects and drops again and again would otherwise write a line each
+            // time.
+            if (entry->second.playerNumber < 0)
+            {
+                peers.erase(entry);
+                return;
+            }
+            connectionLog.Write(InfoLog, "A player has quit the game.");
             // Numbers do not change during a level: the entry stays until the lobby is back.
             entry->second.connected = false;
             DepartPlayer(entry->second.playerNumber);

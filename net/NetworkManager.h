@@ -39,8 +39,9 @@ struct PeerInfo
 {
     std::string name = "Anonymous"; ///< cleaned; "Anonymous" until the join record arrives
     int32_t playerNumber = -1;      ///< -1 until the join record arrives
-    /// False once the connection was lost during a level: the entry keeps the number taken until
-    /// the level ends, and goes when the lobby is back.
+    /// False once a joined player's connection was lost during a level: the entry keeps the
+    /// number taken until the level ends, and goes when the lobby is back. The entry of a peer
+    /// that never joined goes at once.
     bool connected = true;
     /// When the connection was made, in seconds of `LogRateLimit::Now`; a server gives a peer
     /// `NetworkManager::joinDeadline` from then to send its join record.
@@ -123,11 +124,13 @@ public:
     /// How many lobby lines are copied to `InfoLog`: 30 in any 10 seconds, which no conversation
     /// reaches but which keeps a peer's chat flood out of the log file.
     LogRateLimit lobbyLog{30, 10.0};
-    /// How many of the lines "A new client connected!" and "Someone disconnected!" reach
-    /// `InfoLog`: as many in any minute as a lobby has clients, so that a lobby filling up at
-    /// once is logged whole, while a peer that connects and drops again and again writes a few
-    /// hundred bytes a minute. Apart from `dropLog`, so that neither kind of line can crowd out
-    /// the other.
+    /// How many lines of peers' comings and goings reach the log: "A new client connected!",
+    /// "Someone disconnected!", and during a level "A player has quit the game." and "Server
+    /// received word that player N departed." on `InfoLog`, and the drop of a connection past
+    /// its join deadline on `WarningLog`. As many in any minute as a lobby has clients, so that
+    /// a lobby filling up or emptying at once is logged whole, while a peer that connects and
+    /// drops again and again writes a few hundred bytes a minute. Apart from `dropLog`, so that
+    /// neither kind of line can crowd out the other.
     LogRateLimit connectionLog{MaxClients, 60.0, "connections and disconnections"};
 
     /// The port that `setting` (the value of `PortSetting`, null when it is not set) names: a

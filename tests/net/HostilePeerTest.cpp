@@ -11,6 +11,7 @@
 #include <limits>
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -226,6 +227,15 @@ protected:
         EXPECT_EQ(bo->ownPlayerNumber, 2) << what;
         EXPECT_EQ(ada->lobbyName, "Den") << what;
         EXPECT_TRUE(actions[ada].empty() && actions[bo].empty()) << what << ": a start or end came through";
+    }
+
+    /// Whom the host holds, as name, number and whether still connected, in the order of handles.
+    std::vector<std::tuple<std::string, int32_t, bool>> Roster() const
+    {
+        std::vector<std::tuple<std::string, int32_t, bool>> roster;
+        for (const auto& [peer, info] : server.peers)
+            roster.emplace_back(info.name, info.playerNumber, info.connected);
+        return roster;
     }
 
     static void ExpectPlayersAtRest(const Level& level, const char* what)
@@ -448,38 +458,130 @@ TEST_F(HostilePeers, ABurstOfForgedConnectionRequestsHoldsAFewSlotsForAFewSecond
     close(burst);
 }
 
-TEST_F(HostilePeers, ConnectionsThatComeAndGoWriteAFewLinesAndTheLobbyGoesOn)
+// A stock client of the library that connects and drops again and again, never joining: in the
+// lobby and during a level alike it was never a player, nobody hears of it, and its comings and
+// goings write no more lines than a lobby filling up would.
+TEST_F(HostilePeers, ConnectionsThatNeverJoinComeAndGoWithAFewLinesInTheLobbyAndDuringALevel)
 {
     constexpr int Cycles = 200;
-    LogWatch info(InfoLog);
-    BareHost bare(server.host->address.port);
-    ASSERT_TRUE(bare.Ready());
-    for (int cycle = 0; cycle < Cycles; ++cycle)
+    const LogRateLimit unusedLimit = NetworkManager().connectionLog;
+    for (const bool duringLevel : {false, true})
     {
-        ENetPeer* peer = bare.Connect();
-        ASSERT_NE(peer, nullptr);
-        ASSERT_TRUE(Pump([&] {
-            bare.Service();
-            return bare.connects == cycle + 1 && server.peers.size() == 3;
-        })) << "cycle " << cycle;
-        enet_peer_disconnect(peer, 0);
-        ASSERT_TRUE(Pump([&] {
-            bare.Service();
-            return bare.disconnects == cycle + 1 && server.peers.size() == 2;
-        })) << "cycle " << cycle;
+        SCOPED_TRACE(duringLevel ? "during a level" : "in the lobby");
+        if (duringLevel)
+            PlayTogether();
+        // A window of its own for each place, so that each shows the limit by itself.
+        server.connectionLog = unusedLimit;
+        const auto rosterBefore = Roster();
+        const int32_t playersBefore = server.GetPlayerCount();
+        const std::vector<std::string> hostLines = Lines(server);
+        const std::vector<std::string> adaLines = Lines(*ada);
+        LogWatch info(InfoLog);
+        LogWatch warnings(WarningLog);
+        BareHost bare(server.host->address.port);
+        ASSERT_TRUE(bare.Ready());
+        const auto strangers = [&] {
+            return std::count_if(server.peers.begin(), server.peers.end(),
+                                 [](const auto& entry) { return entry.second.playerNumber < 0 && entry.second.connected; });
+        };
+
+        for (int cycle = 0; cycle < Cycles; ++cycle)
+        {
+            ENetPeer* peer = bare.Connect();
+            ASSERT_NE(peer, nullptr);
+            ASSERT_TRUE(Pump([&] {
+                bare.Service();
+                return bare.connects == cycle + 1 && strangers() == 1;
+            })) << "cycle " << cycle;
+            // During a level every other one says it departed, as a player leaving the level does;
+            // the last one just drops, so that an entry left behind would show.
+            if (duringLevel && cycle % 2 == 0)
+                SendRaw(peer, BytesOf(DepartedPacket{}));
+            else
+                enet_peer_disconnect(peer, 0);
+            ASSERT_TRUE(Pump([&] {
+                bare.Service();
+                return bare.disconnects == cycle + 1 && strangers() == 0;
+            })) << "cycle " << cycle;
+        }
+        Settle();
+
+        const size_t lines = LinesStartingWith(info.Lines(), "A new client connected!") +
+                             LinesStartingWith(info.Lines(), "Someone disconnected!") +
+                             LinesStartingWith(info.Lines(), "A player has quit the game.") +
+                             LinesStartingWith(info.Lines(), "Server received word that player") +
+                             LinesStartingWith(warnings.Lines(), "[NetworkManager.cpp:615]");
+        EXPECT_GE(lines, 1u);
+        // Of hundreds, no more than two lobbies filling up would write, should the cycles outlast
+        // a minute.
+        EXPECT_LE(lines, 2u * NetworkManager::MaxClients);
+        EXPECT_FALSE(info.Saw("A player has quit the game.")) << "a peer that never joined was taken for a player";
+        EXPECT_FALSE(info.Saw("departed")) << "a peer that never joined was taken for a player";
+
+        // Nobody heard of them, and nothing of them stays behind.
+        EXPECT_EQ(Roster(), rosterBefore);
+        EXPECT_EQ(server.GetPlayerCount(), playersBefore);
+        EXPECT_EQ(Lines(server), hostLines);
+        EXPECT_EQ(Lines(*ada), adaLines);
+        EXPECT_EQ(ada->role, NetworkRole::Client);
+        EXPECT_EQ(bo->role, NetworkRole::Client);
+        for (const Level& level : levels)
+        {
+            for (uint32_t i = 0; i < level.players.count; ++i)
+            {
+                EXPECT_FALSE(level.players[i].departed) << "player " << i;
+            }
+        }
+
+        // Whoever comes next is welcomed with the next number.
+        const std::string next = duringLevel ? "Dee" : "Cy";
+        EXPECT_EQ(Join(next).ownPlayerNumber, playersBefore);
+        EXPECT_TRUE(Holds(Lines(*ada), next + " has joined the server."));
     }
+}
 
-    size_t lines = 0;
-    for (const std::string& line : info.Lines())
-        lines += line.rfind("A new client connected!", 0) == 0 || line.rfind("Someone disconnected!", 0) == 0 ? 1 : 0;
-    EXPECT_GE(lines, 1u);
-    // Of 400, no more than two lobbies filling up would write, should the cycles straddle the end
-    // of a minute.
-    EXPECT_LE(lines, 2u * NetworkManager::MaxClients);
-
+// Every line of a player leaving during a level counts among the connection lines, so that a peer
+// that joins and leaves again and again cannot flood the log either; the player departs for
+// everybody all the same.
+TEST_F(HostilePeers, PlayersLeavingDuringALevelAreLoggedWithinTheLimitAndDepartForEverybody)
+{
     NetworkManager& cy = Join("Cy");
-    EXPECT_EQ(cy.ownPlayerNumber, 3);
-    EXPECT_TRUE(Holds(Lines(*ada), "Cy has joined the server."));
+    PlayTogether();
+    const Level& hostLevel = *server.level;
+    const Level& adaLevel = *ada->level;
+    const Level& cyLevel = *cy.level;
+    const auto gone = [](const Level& level, uint32_t number) {
+        return level.players[number].departed && level.players[number].body == nullptr;
+    };
+    // Room for the lines of two leavers, and none for a third.
+    server.connectionLog = LogRateLimit(2, 600.0, "connections and disconnections");
+    LogWatch info(InfoLog);
+
+    // Bo's connection goes: the host says so, and Ada and Cy see his figure leave.
+    bo->Leave();
+    ASSERT_TRUE(Pump([&] { return gone(adaLevel, 2) && gone(cyLevel, 2); }));
+    EXPECT_TRUE(gone(hostLevel, 2));
+    EXPECT_EQ(LinesStartingWith(info.Lines(), "A player has quit the game."), 1u);
+    EXPECT_EQ(Lines(*ada).back(), "Bo has left the server.");
+
+    // Ada leaves her level and says so.
+    ada->AnnounceDeparture();
+    ASSERT_TRUE(Pump([&] { return gone(cyLevel, 1); }));
+    EXPECT_TRUE(gone(hostLevel, 1));
+    EXPECT_EQ(LinesStartingWith(info.Lines(), "Server received word that player 1 departed."), 1u);
+
+    // Cy's connection goes too: he departs as the others did, but his line is one too many.
+    cy.Leave();
+    ASSERT_TRUE(Pump([&] { return gone(hostLevel, 3); }));
+    Settle();
+    EXPECT_EQ(LinesStartingWith(info.Lines(), "A player has quit the game."), 1u);
+
+    // Nobody moved down: Bo and Cy keep their numbers until the lobby is back, and Ada, who said
+    // she departed, is forgotten.
+    const std::vector<std::tuple<std::string, int32_t, bool>> expected = {{"Bo", 2, false}, {"Cy", 3, false}};
+    auto roster = Roster();
+    std::sort(roster.begin(), roster.end());
+    EXPECT_EQ(roster, expected);
 }
 
 // Left alone, one machine holds every slot with connections that it keeps serviced but never
