@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkg-config git
   libglfw3-dev libglm-dev libimgui-dev libbox2d-dev libenet-dev libfreetype-dev libstb-dev
   nlohmann-json3-dev zlib1g-dev python3-glad libgtest-dev libgmock-dev
-  libgl1 libgl1-mesa-dri libglx-mesa0 libx11-dev
+  libgl1 libgl1-mesa-dri libglx-mesa0 libx11-dev libxdamage-dev
   xvfb xauth xdotool imagemagick x11-utils
   clang libclang-rt-14-dev fonts-dejavu-core curl ca-certificates libcurl4-openssl-dev
 )
