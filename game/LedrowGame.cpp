@@ -170,6 +170,7 @@ void LedrowGame::UpdateMenus()
     // and every other screen drops it.
     const ClientResponseAction action = network.Update();
     Step();
+    TraceScreenChange();
     switch (screenState)
     {
     case MainScreen:
@@ -193,6 +194,16 @@ void LedrowGame::UpdateMenus()
     default:
         break;
     }
+}
+
+void LedrowGame::TraceScreenChange()
+{
+    if (screenState == tracedScreen)
+        return;
+    tracedScreen = screenState;
+    static constexpr const char* Names[] = {"main screen", "level select", "playing", "level editor", "options", "credits"};
+    VerboseLog << "Screen: " << (screenState < std::size(Names) ? Names[screenState] : "none") << ".";
+    VerboseLog.EndMessage();
 }
 
 void LedrowGame::Render()

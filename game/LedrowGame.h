@@ -205,6 +205,9 @@ private:
     void BeginChannel(const FrameBuffer& channel);
     void MarkPassEnd(RenderPass pass);
     void DrawEffectChoice();
+    /// Writes the screen's name to the trace when a frame runs another screen than the frame
+    /// before, so that whoever follows the game (a test driving it) knows which screen it is on.
+    void TraceScreenChange();
 
     bool networkLibraryStarted = false;
     int64_t passStartNanoseconds = 0;
@@ -213,4 +216,6 @@ private:
     /// times a second.
     DynArray<std::string> levelNames;
     bool levelNamesListed = false;
+    /// The screen that the last frame ran, as `TraceScreenChange` last wrote it; none at first.
+    uint32_t tracedScreen = UINT32_MAX;
 };

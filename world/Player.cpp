@@ -213,6 +213,13 @@ void Player::SetJump(bool held)
     int touching = 0;
     for (int count : counts)
         touching += count > 0;
+    // One line a press, so that whoever follows the game (a test holding Jump) can tell a jump
+    // from a press in the air, which pushes nothing.
+    if (touching > 0)
+        VerboseLog << "The local player jumped off " << touching << " touching corner(s).";
+    else
+        VerboseLog << "The local player pressed Jump in the air.";
+    VerboseLog.EndMessage();
     for (int i = 0; i < 3; ++i)
     {
         if (counts[i] == 0)

@@ -85,7 +85,7 @@ public:
     /// it, and sizes the trail rings; the respawn point becomes that place.
     void CreateBody(glm::vec2 position, float angle, b2World& world);
     /// The jump input of one frame: a press flashes the figure and, for the local player, pushes
-    /// it away from what its corners touch.
+    /// it away from what its corners touch, with one line on `VerboseLog` saying whether any did.
     void SetJump(bool held);
     /// The brake input of one frame: while held, the body is damped and every contact grips.
     void SetBrake(bool held);
