@@ -15,7 +15,6 @@ import glob
 import os
 import struct
 import sys
-import time
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -61,8 +60,6 @@ class EditorGame(Game):
     """The game driven as a level designer's hand drives the editor: clicks pressed a few frames
     long, points in world units, keys tapped or held, the "File" menu; waits on log lines in order."""
 
-    MOVE_SETTLE = 0.15
-
     def __init__(self, binary):
         super().__init__(binary)
         self.info = LogCursor("Info_log.txt")
@@ -72,21 +69,16 @@ class EditorGame(Game):
         self.press(*to_window(x, y), button=button)
 
     def world_drag(self, start, end):
+        """A drag whose every move is taken before the next: the editor reads the pointer's place
+        once a frame."""
         self.move_to(*to_window(*start))
         self.x("xdotool", "mousedown", "1")
-        time.sleep(0.12)
+        self.settle(self.TAKEN)
         middle = ((start[0] + end[0]) / 2, (start[1] + end[1]) / 2)
         self.move_to(*to_window(*middle))
         self.move_to(*to_window(*end))
         self.x("xdotool", "mouseup", "1")
-        time.sleep(0.25)
-
-    def key(self, name, hold=0.0):
-        if hold:
-            self.hold(name, hold)
-        else:
-            self.x("xdotool", "key", name)
-        time.sleep(0.25)
+        self.settle(self.TAKEN)
 
     def menu(self, item):
         self.press(*FILE_MENU)
@@ -195,59 +187,59 @@ def scenario(binary, close_tool):
         game.wait_until_shown()
         game.press(*first_place_button(MAIN_SCREEN["Level editor"]))
         game.info.wait("Opened the level editor.")
-        time.sleep(0.5)
+        game.wait_for_screen("level editor")
 
         # A square, clicked point by point and closed on its first point.
         game.press(*button_in("Creation toolbox", TOOLBOX["shapes"]))
         for corner in [(1, -1), (3, -1), (3, 1), (1, 1), (1.02, -1.0)]:
             game.world_click(*corner)
         game.verbose.wait("Editor: add world shape.")
-        game.key("Escape")
+        game.tap("Escape")
 
         # Edit mode on the square: its top edge becomes a bouncer through the edge's popup, which
         # opens where the edge was right-clicked.
         game.world_click(2, 0.5)
-        game.key("e")
+        game.tap("e")
         game.world_click(2, 1, button=3)
         popup_x, popup_y = to_window(2, 1)
         game.press(popup_x + 40, popup_y + PADDING + LIST_ROW + SURFACES.index("Bouncer") * (ROW + ROW_GAP) + ROW // 2)
         game.verbose.wait("Editor: change edge.")
-        game.key("e")
+        game.tap("e")
 
         game.press(*button_in("Creation toolbox", TOOLBOX["trinkets"]))
         game.world_click(2, 0)
         game.verbose.wait("Editor: add trinket.")
-        game.key("Escape")
+        game.tap("Escape")
 
         game.press(*button_in("Creation toolbox", TOOLBOX["waypoints"]))
         game.world_drag((4, 2), (6, 2))
         game.verbose.wait("Editor: add waypoint.")
-        game.key("Escape")
+        game.tap("Escape")
 
         game.press(*button_in("Creation toolbox", TOOLBOX["signposts"]))
         game.world_click(-1, 3)
         game.verbose.wait("Editor: add signpost.")
-        game.key("Escape")
+        game.tap("Escape")
         game.move_to(*to_window(5, -3))
         editing = game.screenshot("editing.png")
 
         # Undo the signpost, save the rest under a new name through the dialog.
-        game.key("ctrl+z")
+        game.tap("ctrl+z")
         game.verbose.wait("Editor: undid add signpost.")
         game.menu("Save with new name")
         name_field = (LAYOUT["Save as...##SaveDialogueKey"][0] + 600, LAYOUT["Save as...##SaveDialogueKey"][1] + 536)
         game.press(*name_field)
         game.type(LEVEL_NAME)
-        # Held for a few frames: the user-interface library reads keys once a frame.
-        game.key("Return", hold=0.15)
-        game.info.wait('Saved the level to "%s".' % LEVEL_PATH)
+        # Held until taken: the user-interface library sees the keys held at the start of a frame.
+        with game.holding("Return"):
+            game.info.wait('Saved the level to "%s".' % LEVEL_PATH)
         check_level(LEVEL_PATH, with_signpost=False)
 
         # Redo it and save again under the same name with Ctrl+S.
         game.move_to(*to_window(5, -3))
-        game.key("ctrl+y")
+        game.tap("ctrl+y")
         game.verbose.wait("Editor: redid add signpost.")
-        game.key("ctrl+s")
+        game.tap("ctrl+s")
         game.info.wait('Saved the level to "%s".' % LEVEL_PATH)
         check_level(LEVEL_PATH, with_signpost=True)
         saved = open(LEVEL_PATH, "rb").read()
@@ -257,8 +249,10 @@ def scenario(binary, close_tool):
         # Leave the editor, come back, load the level through the load dialog.
         game.menu("Close editor")
         game.info.wait("Closed the level editor.")
+        game.wait_for_screen("main screen")
         game.press(*first_place_button(MAIN_SCREEN["Level editor"]))
         game.info.wait("Opened the level editor.")
+        game.wait_for_screen("level editor")
         game.menu("Load level")
         left, top, _, _ = LAYOUT["Load level...##LoadDialogueKey"]
         game.press(left + 120, top + 107 + LIST_ROW)  # the second entry, after ".."
@@ -269,37 +263,38 @@ def scenario(binary, close_tool):
         expect(open(LEVEL_PATH, "rb").read() == saved, "loading changed the file")
 
         # Play-test in place; Escape in the level ends it and the editor carries on.
-        game.key("p")
+        game.tap("p")
         game.info.wait("Play-testing the level in the editor")
         game.info.wait("Starting game with 1 player(s). You are player 0")
-        time.sleep(0.5)
         testing = game.screenshot("play-testing.png")
         expect(pixel(editing, MENU_BAR_POINT, game.origin()) != (0, 0, 0), "the editor shows no menu bar")
         # The composed world shows there instead, in whatever colours the post effect gives it.
         expect(pixel(testing, MENU_BAR_POINT, game.origin()) != pixel(editing, MENU_BAR_POINT, game.origin()),
                "the menus still show while play-testing")
-        game.key("Escape", hold=0.3)
-        game.info.wait("Play-testing ended.")
-        game.key("ctrl+s")
+        with game.holding("Escape"):
+            game.info.wait("Play-testing ended.")
+        game.tap("ctrl+s")
         game.info.wait('Saved the level to "%s".' % LEVEL_PATH)
         expect(open(LEVEL_PATH, "rb").read() == saved, "play-testing changed the level")
 
         # The level is on the level-select screen, and it plays.
         game.menu("Close editor")
         game.info.wait("Closed the level editor.")
+        game.wait_for_screen("main screen")
         game.press(*first_place_button(MAIN_SCREEN["Play"]))
-        time.sleep(0.5)
+        game.wait_for_screen("level select")
         game.press(*button_in("Select your level:", 0))
         game.info.wait("Starting game with 1 player(s). You are player 0")
-        time.sleep(1.0)
+        game.wait_for_screen("playing")
         playing = game.screenshot("playing.png")
-        game.key("Escape", hold=0.3)
-        time.sleep(0.5)
+        with game.holding("Escape"):
+            game.info.wait("Level ended; the local player travelled ")
+        game.wait_for_screen("level select")
 
         code = game.close(close_tool)
         expect(code == 0, "the game ended with exit code %d" % code)
     except Failure:
-        game.screenshot("failure.png")
+        game.screenshot("failure.png", settled=False)
         raise
     finally:
         game.stop()

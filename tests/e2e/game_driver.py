@@ -2,11 +2,18 @@
 user-interface metrics, screenshot pixels, and `Game`, which starts the real game binary in a run
 folder on a display and drives it with real X input (xdotool) on that display.
 
+Every step waits on what the game did, never on a pause alone: a log line, a file, or frames
+that the game has drawn, counted by the tool that LEDROW_COUNT_FRAMES names (tools/count-frames).
+On a busy machine the game draws few frames a second and one frame is one fixed step of play, so
+a wait for frames lasts as long as the game needs, and an input held for frames is held for the
+same stretch of play however slow the machine.
+
 Plain standard library; the scripts import it from their own folder.
 """
 import contextlib
 import os
 import subprocess
+import threading
 import time
 
 WINDOW_NAME = "Quorvane Ledrow"
@@ -45,6 +52,56 @@ class Failure(Exception):
     pass
 
 
+# How long a wait for a few frames may take before the game counts as stalled: far beyond the
+# slowest frame of a busy machine.
+FRAME_TIMEOUT = 120.0
+
+
+class FrameCounter:
+    """The frames that a window has shown since the counter started, read from count-frames."""
+
+    def __init__(self, window, environment):
+        tool = os.environ.get("LEDROW_COUNT_FRAMES")
+        if not tool:
+            raise Failure("LEDROW_COUNT_FRAMES does not name the frame counter (tools/count-frames)")
+        self.count = 0
+        self.ended = False
+        self.ready = False
+        self.changed = threading.Condition()
+        self.process = subprocess.Popen([tool, window], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                        stdin=subprocess.DEVNULL, text=True, env=environment)
+        threading.Thread(target=self._read, daemon=True).start()
+        with self.changed:
+            if not self.changed.wait_for(lambda: self.ready or self.ended, FRAME_TIMEOUT) or not self.ready:
+                raise Failure("the frame counter did not start on window %s" % window)
+
+    def _read(self):
+        for line in self.process.stdout:
+            with self.changed:
+                if line.strip() == "ready":
+                    self.ready = True
+                else:
+                    self.count = int(line)
+                self.changed.notify_all()
+        with self.changed:
+            self.ended = True
+            self.changed.notify_all()
+
+    def wait(self, frames):
+        """Waits until `frames` more frames have been shown. False when the window went first."""
+        with self.changed:
+            target = self.count + frames
+            if not self.changed.wait_for(lambda: self.count >= target or self.ended, FRAME_TIMEOUT):
+                raise Failure("the game drew no %d frames in %d seconds" % (frames, FRAME_TIMEOUT))
+            return self.count >= target
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.wait()
+        self.process.stdout.close()
+
+
 def run(*command, environment=None):
     return subprocess.run(command, check=True, capture_output=True, text=True, env=environment).stdout
 
@@ -66,7 +123,7 @@ def wait_for(condition, what, timeout=20.0):
         value = condition()
         if value:
             return value
-        time.sleep(0.1)
+        time.sleep(0.02)
     raise Failure("timed out waiting for " + what)
 
 
@@ -93,30 +150,39 @@ class LogCursor:
         self.path = path
         self.seen = 0
 
-    def wait(self, text, timeout=20.0):
+    def wait(self, *texts, timeout=20.0):
+        """Waits for a line holding one of `texts`; answers that line."""
         def found():
             lines = read(self.path).splitlines()
             for index in range(self.seen, len(lines)):
-                if text in lines[index]:
+                if any(text in lines[index] for text in texts):
                     self.seen = index + 1
-                    return True
-            return False
-        wait_for(found, "%r in %s" % (text, self.path), timeout)
+                    return lines[index]
+            return None
+        return wait_for(found, " or ".join("%r" % text for text in texts) + " in " + self.path, timeout)
 
 
 class Game:
     """One game process in `folder` on `display` (by default the current folder and display).
     Its standard output and error go to "game-stdout.txt" and "game-stderr.txt" there. Points
     are in game-window pixels. Scripts set the class attributes below in a subclass where their
-    scenarios were tuned to other values."""
+    scenarios were tuned to other values.
+
+    Input is paced by the game's frames: the window library hands the game what X delivered once a
+    frame, after drawing it, and the user-interface library reads the pointer's place and the
+    buttons and keys held at the start of the next, so a move, press or release is taken once two
+    frames have been drawn after it. Holds last a number of frames, never a time."""
 
     # Where the mouse rests after a click, away from every user-interface window.
     RESTING_POINT = (1000, 600)
-    # Pauses after a mouse move and after the move to the resting point, seconds.
-    MOVE_SETTLE = 0.2
-    REST_SETTLE = 0.3
     # The default time-out of the waits for the window and for log lines, seconds.
     WAIT_TIMEOUT = 20.0
+    # Frames after an input until the game has taken it: it reads the input at the end of one
+    # frame and acts on it in the next; the first frame counted may be one drawn before the input
+    # came, which a busy counter reports late.
+    TAKEN = 3
+    # Frames for a window that has just appeared to fit its contents and be drawn so.
+    FITTED = 3
 
     def __init__(self, binary, folder=None, display=None, environment=None, name="game"):
         self.name = name
@@ -129,6 +195,8 @@ class Game:
         self.process = subprocess.Popen([binary], cwd=self.folder, env=self.environment, stdin=subprocess.DEVNULL,
                                         stdout=self.stdout, stderr=self.stderr)
         self.window = None
+        self.frames = None
+        self.screens = LogCursor(self.path("Verbose_log.txt"))
 
     def x(self, *command):
         """Runs an X client (xdotool, import) on the game's display."""
@@ -150,6 +218,20 @@ class Game:
         if text not in self.log(channel):
             raise Failure("the %s ended (exit code %r) before logging %r" % (self.name, self.process.returncode, text))
 
+    def wait_for_screen(self, name):
+        """Waits until the game goes to the screen `name` ("main screen", "level select",
+        "playing", "level editor", "options", "credits") and has drawn its windows fitted. Each
+        change of screen is waited for once, in order: a screen shown twice is waited for twice."""
+        self.screens.wait("Screen: %s." % name, timeout=self.WAIT_TIMEOUT)
+        self.settle(self.FITTED)
+
+    def settle(self, frames, may_end=False):
+        """Waits until the game has drawn `frames` more frames; a game that ends first fails the
+        wait unless `may_end`."""
+        if not self.frames.wait(frames) and not may_end:
+            self.process.poll()
+            raise Failure("the %s ended (exit code %r) while it was awaited" % (self.name, self.process.returncode))
+
     def wait_until_shown(self):
         """Waits for the window and the end of start-up."""
         def find_window():
@@ -159,9 +241,10 @@ class Game:
                                    text=True, env=self.environment).stdout.split()
             return found[0] if found else None
         self.window = wait_for(find_window, "the %s's window" % self.name, self.WAIT_TIMEOUT)
+        self.frames = FrameCounter(self.window, self.environment)
         # The post effects are loaded last; on a busy machine building them takes a while.
         self.wait_for_line("post effect(s) from Effects/.", 60.0)
-        time.sleep(1.0)  # a few frames, so that the windows have fitted their contents
+        self.wait_for_screen("main screen")
 
     def geometry(self):
         """The window's (left, top, width, height) on the screen."""
@@ -177,49 +260,68 @@ class Game:
     def move_to(self, x, y):
         left, top = self.origin()
         self.x("xdotool", "mousemove", str(int(left + x)), str(int(top + y)))
-        time.sleep(self.MOVE_SETTLE)
+        self.settle(self.TAKEN)
 
     def rest(self):
-        self.move_to(*self.RESTING_POINT)
+        """Moves the mouse to rest, so that nothing is hovered in the next screenshot (which waits
+        for the frames that show it)."""
+        left, top = self.origin()
+        self.x("xdotool", "mousemove", str(int(left + self.RESTING_POINT[0])), str(int(top + self.RESTING_POINT[1])))
 
     def click(self, x, y, then_rest=True):
-        """Clicks at (x, y), then (unless the click ends the game) moves the mouse to rest so that
-        nothing is hovered in the next screenshot."""
-        self.move_to(x, y)
-        self.x("xdotool", "click", "1")
-        time.sleep(0.3)
+        """Clicks a user-interface item at (x, y) and waits until the game has taken the press
+        and the release; then (unless the click ends the game) moves the mouse to rest. The
+        user-interface library reads the pointer's place in the frame that takes the press, so
+        the move and the click may come together; the editor's world, which takes the press as
+        it comes, needs `press`."""
+        left, top = self.origin()
+        self.x("xdotool", "mousemove", str(int(left + x)), str(int(top + y)), "click", "1")
+        # The press is taken in one frame and the release, which fires a button, in the next.
+        self.settle(self.TAKEN + 1, may_end=not then_rest)
         if then_rest:
             self.rest()
-            time.sleep(self.REST_SETTLE)
 
     def press(self, x, y, button=1):
-        """A press and a release a few frames apart, as a hand makes them, for what reads the
+        """A press and a release in frames of their own, as a hand makes them, for what reads the
         buttons once per frame and must see the press."""
         self.move_to(x, y)
         self.x("xdotool", "mousedown", str(button))
-        time.sleep(0.12)
+        self.settle(self.TAKEN)
         self.x("xdotool", "mouseup", str(button))
-        time.sleep(0.25)
+        self.settle(self.TAKEN)
+
+    def tap(self, key):
+        """Presses and releases `key` at once, for what takes key presses as they come (the
+        editor's keys); waits until the game has had them."""
+        self.x("xdotool", "key", key)
+        self.settle(self.TAKEN)
 
     @contextlib.contextmanager
     def holding(self, key):
-        """Holds `key` down while the block runs."""
+        """Holds `key` down while the block runs; it is released and taken after."""
         self.x("xdotool", "keydown", key)
         try:
             yield
         finally:
             self.x("xdotool", "keyup", key)
+            self.settle(self.TAKEN, may_end=True)
 
-    def hold(self, key, seconds):
+    def hold(self, key, frames):
+        """Holds `key` down for `frames` frames of the game: so many steps of play."""
         with self.holding(key):
-            time.sleep(seconds)
+            self.settle(frames)
 
-    def type(self, text, delay_ms=60, settle=0.3):
+    def type(self, text, delay_ms=60):
+        """Types `text` into the window; the characters are taken in the frames after."""
         self.x("xdotool", "type", "--delay", str(delay_ms), "--window", self.window, text)
-        time.sleep(settle)
+        self.settle(self.TAKEN)
 
-    def screenshot(self, name):
-        """Takes the whole screen into `name` in the game's folder; answers its path."""
+    def screenshot(self, name, settled=True):
+        """Takes the whole screen into `name` in the game's folder, once the frames that show
+        what was done before are drawn (unless not `settled`: the screen as it is, even of a game
+        that has ended); answers its path."""
+        if settled:
+            self.settle(self.TAKEN)
         path = self.path(name)
         self.x("import", "-window", "root", path)
         return path
@@ -239,6 +341,8 @@ class Game:
         if not self.ended():
             self.process.kill()
             self.process.wait()
+        if self.frames is not None:
+            self.frames.stop()
         self.stdout.close()
         self.stderr.close()
 

@@ -13,12 +13,11 @@ scenarios:
 import os
 import re
 import sys
-import time
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from game_driver import (FIRST_PLACE, MAIN_SCREEN, Failure, Game, expect, first_place_button,  # noqa: E402
-                         read, region_pixels, run_scenario, standard_deviation, wait_for)
+from game_driver import (FIRST_PLACE, MAIN_SCREEN, Failure, Game, LogCursor, expect,  # noqa: E402
+                         first_place_button, read, region_pixels, run_scenario, standard_deviation, wait_for)
 
 DEFAULT_SETTINGS = '{\n "fullscreen": false,\n "resolutionScale": 1.0\n}'
 
@@ -52,6 +51,7 @@ def scenario_menus(binary, _close_tool):
         expect(standard_deviation(main) > 0.01, "the main screen is blank")
 
         game.click(*first_place_button(MAIN_SCREEN["Options"]))
+        game.wait_for_screen("options")
         options = game.screenshot("options.png")
         expect(differing_share(main, first_origin, options, first_origin, MAIN_WINDOW_REGION) > 0.2,
                "\"Options\" did not open the options screen")
@@ -62,16 +62,19 @@ def scenario_menus(binary, _close_tool):
         applied_origin = game.origin()
 
         game.click(*first_place_button(OPTIONS["Abandon unapplied changes and leave"]))
+        game.wait_for_screen("main screen")
         back = game.screenshot("back.png")
         expect(differing_share(main, first_origin, back, applied_origin, MAIN_WINDOW_REGION) < 0.01,
                "leaving the options did not return to the main screen")
 
         game.click(*first_place_button(MAIN_SCREEN["Credits"]))
+        game.wait_for_screen("credits")
         credits = game.screenshot("credits.png")
         expect(differing_share(main, first_origin, credits, applied_origin, MAIN_WINDOW_REGION) > 0.2,
                "\"Credits\" did not open the credits screen")
 
         game.click(*first_place_button(0, text_lines=1))  # "Cool"
+        game.wait_for_screen("main screen")
         back = game.screenshot("back-from-credits.png")
         expect(differing_share(main, first_origin, back, applied_origin, MAIN_WINDOW_REGION) < 0.01,
                "\"Cool\" did not return to the main screen")
@@ -97,6 +100,7 @@ def scenario_close_window(binary, close_tool):
     try:
         game.wait_until_shown()
         game.click(*first_place_button(MAIN_SCREEN["Options"]))
+        game.wait_for_screen("options")
         code = game.close(close_tool)
         expect(code == 0, "the game ended with exit code %d after its window was closed" % code)
     finally:
@@ -106,39 +110,57 @@ def scenario_close_window(binary, close_tool):
     expect("[Window][Options]" in read("Data/imgui.ini"), "the layout was not saved at shut-down")
 
 
+# Frames that Jump is held once the figure has pushed off: at one fixed step a frame (a 72nd of a
+# second of play), the flight of a jump from flat ground, up to its top and back down.
+JUMP_FRAMES = 120
+# Frames that each turn is held.
+TURN_FRAMES = 30
+# Presses of Jump before the figure has landed; it falls for a second or so of play, and each
+# press takes a few frames.
+JUMP_PRESSES = 200
+
+
+def jump_off_the_ground(game, verbose):
+    """Presses Jump again and again until the figure pushes off the ground (a press while it still
+    falls pushes nothing), then holds it for the jump."""
+    for _ in range(JUMP_PRESSES):
+        with game.holding("w"):
+            taken = verbose.wait("The local player jumped off ", "The local player pressed Jump in the air.")
+            if "jumped off" in taken:
+                game.settle(JUMP_FRAMES)
+                return
+    raise Failure("the figure never stood on the ground to jump")
+
+
 def scenario_play(binary, _close_tool):
     # The level select lists the shipped levels sorted by name; the first teaches jumping.
     levels = sorted(name for name in os.listdir("Data/Levels") if name.endswith(".lrl"))
     expect(levels, "the run-time tree ships no level")
     level = levels[0]
     game = Game(binary)
+    verbose = LogCursor("Verbose_log.txt")
     try:
         game.wait_until_shown()
         game.click(*first_place_button(MAIN_SCREEN["Play"]))
+        game.wait_for_screen("level select")
         game.click(*first_place_button(levels.index(level)))
-        wait_for(lambda: "Starting game with 1 player(s). You are player 0" in read("Info_log.txt"),
-                 "the level %r to start" % level)
+        game.wait_for_line("Starting game with 1 player(s). You are player 0")
 
         # Once the figure has landed: a jump held to its top and back down (some three units of
         # travel), a turn each way, then a respawn with R.
-        # Play advances one fixed step a frame, so on a busy machine, where the software renderer
-        # composes far fewer than 60 frames a second (a test run shares the machine with many
-        # others), a second of play takes longer: the jump is held long enough for some 15 frames
-        # a second.
-        game.rest()
-        time.sleep(1.5)
-        game.hold("w", 8.0)
-        game.hold("d", 0.5)
-        game.hold("a", 0.5)
+        jump_off_the_ground(game, verbose)
+        game.hold("d", TURN_FRAMES)
+        game.hold("a", TURN_FRAMES)
         with game.holding("r"):
-            wait_for(lambda: "The local player respawned at (" in read("Info_log.txt"), "the respawn")
+            game.wait_for_line("The local player respawned at (")
 
         with game.holding("Escape"):
-            wait_for(lambda: "Level ended; the local player travelled " in read("Info_log.txt"), "the level to end")
-        time.sleep(0.5)
+            game.wait_for_line("Level ended; the local player travelled ")
+        game.wait_for_screen("level select")
 
         # Back on the level select: "Back" (after the level buttons) and then "Quit".
         game.click(*first_place_button(len(levels)))
+        game.wait_for_screen("main screen")
         game.click(*first_place_button(MAIN_SCREEN["Quit"]), then_rest=False)
         code = game.wait_for_exit()
         expect(code == 0, "the game ended with exit code %d after \"Quit\"" % code)

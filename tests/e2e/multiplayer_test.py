@@ -66,6 +66,10 @@ HOST_MESSAGE_FIELD = (LOBBY_X, below(60, text_lines=2, areas=1))
 JOINER_MESSAGE_FIELD = (LOBBY_X, below(60, text_lines=1, areas=1))
 JOINER_SEND = (LOBBY_X, below(60, text_lines=1, areas=1, rows=1))
 
+# Frames the joiner plays before the host ends the level: a second of play, in which each
+# machine sends its state some twenty times.
+PLAY_FRAMES = 60
+
 STARTED = time.monotonic()
 
 
@@ -78,7 +82,6 @@ class LobbyGame(Game):
 
     # Below the lobby window, clear of every button.
     RESTING_POINT = (1000, 1200)
-    REST_SETTLE = 0.2
     WAIT_TIMEOUT = 30.0
 
     def __init__(self, name, binary, folder, display):
@@ -91,7 +94,7 @@ class LobbyGame(Game):
         """Clicks into `field`, types `text` and checks that the field shows something new."""
         before = self.screenshot("before-typing.png")
         self.click(*field)
-        self.type(text, delay_ms=40, settle=0.5)
+        self.type(text, delay_ms=40)
         after = self.screenshot("after-typing.png")
         left, top = self.origin()
         region = "%dx%d+%d+%d" % (400, 30, left + field[0] - 40, top + field[1] - 15)
@@ -104,11 +107,6 @@ class LobbyGame(Game):
             changed = True  # compare could not tell; the log lines below will
         if not changed:
             raise Failure("%r typed into the %s's field at %r did not show" % (text, self.name, field))
-
-    def key(self, name, hold):
-        self.rest()
-        self.hold(name, hold)
-        time.sleep(0.3)
 
     def close(self, close_tool):
         return super().close(close_tool, 20)
@@ -164,6 +162,7 @@ def play_together(binary, close_tool, run_test_tool):
 
         # The host names itself and opens lobby "Den".
         host.click(*MAIN_PLAY)
+        host.wait_for_screen("level select")
         host.type_into(NAME_FIELD, "Hana")
         host.click(*START_SERVER)
         host.type_into(SET_UP_FIELD, "Den")
@@ -172,6 +171,7 @@ def play_together(binary, close_tool, run_test_tool):
 
         # The joiner names itself and joins 127.0.0.1.
         joiner.click(*MAIN_PLAY)
+        joiner.wait_for_screen("level select")
         joiner.type_into(NAME_FIELD, "Ada")
         joiner.click(*JOIN_SERVER)
         joiner.type_into(SET_UP_FIELD, "127.0.0.1")
@@ -180,16 +180,18 @@ def play_together(binary, close_tool, run_test_tool):
         joiner.wait_for_line("Lobby: Welcome to Den, Ada. You are player 1.")
         host.wait_for_line("Lobby: Ada has joined the server.")
         step("the joiner joined")
-        # Only the host picks levels: the joiner's level buttons are greyed out.
+        # Only the host picks levels: the joiner's level buttons are greyed out. A click that
+        # started a level would have done so in the frame that took it, before the click returns.
         joiner.click(*LEVEL_BUTTON)
-        time.sleep(1.0)
         if "Starting game" in joiner.log():
             raise Failure("the joiner started a level by itself")
 
         # Chat both ways: the host sends with Enter, the joiner with the button.
         host.type_into(HOST_MESSAGE_FIELD, HOST_LINE)
-        # Held over a few frames: the library sees the keys' state once a frame, not each event.
-        host.key("Return", hold=0.3)
+        # Held until taken: the library sees the keys held at the start of a frame, not each event.
+        host.rest()
+        with host.holding("Return"):
+            host.wait_for_line("Lobby: Hana: " + HOST_LINE)
         joiner.wait_for_line("Lobby: Hana: " + HOST_LINE)
         joiner.type_into(JOINER_MESSAGE_FIELD, JOINER_LINE)
         joiner.click(*JOINER_SEND)
@@ -201,9 +203,11 @@ def play_together(binary, close_tool, run_test_tool):
         host.wait_for_line("Starting game with 2 player(s). You are player 0")
         joiner.wait_for_line("Starting game with 2 player(s). You are player 1")
         step("both play the level")
-        joiner.key("Right", hold=1.0)
-        host.key("Escape", hold=0.3)
-        host.wait_for_line("Level ended; the local player travelled")
+        joiner.rest()
+        joiner.hold("Right", PLAY_FRAMES)
+        host.rest()
+        with host.holding("Escape"):
+            host.wait_for_line("Level ended; the local player travelled")
         joiner.wait_for_line("This player departed - informing server.")
         joiner.wait_for_line("Level ended; the local player travelled")
         step("both left the level")

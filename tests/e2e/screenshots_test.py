@@ -14,7 +14,6 @@ scenarios:
 import os
 import shutil
 import sys
-import time
 
 sys.dont_write_bytecode = True  # nothing written beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -92,6 +91,8 @@ def scenario_main_screen(binary, artefacts):
 LEVEL = "03-magnets.lrl"
 LEVEL_WINDOW = (1920, 800)
 LEVEL_CAMERA = {"window": LEVEL_WINDOW, "centre": (0.0, 2.5), "view_height": 8.0}
+# Frames for the camera to come to rest on the start: a second of play.
+SETTLED_CAMERA = 60
 
 
 def fill_coloured(r, g, b):
@@ -109,14 +110,15 @@ def scenario_level(binary, artefacts):
     try:
         game.wait_until_shown()
         game.click(*first_place_button(MAIN_SCREEN["Play"]))
+        game.wait_for_screen("level select")
         game.click(*first_place_button(levels.index(LEVEL)))
-        wait_for(lambda: "Starting game with 1 player(s). You are player 0" in read("Info_log.txt"), "the level to start")
+        game.wait_for_line("Starting game with 1 player(s). You are player 0")
         game.x("xdotool", "windowsize", game.window, str(LEVEL_WINDOW[0]), str(LEVEL_WINDOW[1]))
         wait_for(lambda: game.geometry()[2:] == LEVEL_WINDOW, "the window to take its new size", 5.0)
         game.move_to(LEVEL_WINDOW[0] - 10, LEVEL_WINDOW[1] - 10)
         with game.holding("r"):
-            wait_for(lambda: "The local player respawned at (" in read("Info_log.txt"), "the respawn")
-            time.sleep(1.0)  # frames at the new size, the camera settled on the start
+            game.wait_for_line("The local player respawned at (")
+            game.settle(SETTLED_CAMERA)  # frames at the new size, the camera settled on the start
             origin = game.origin()
             shot = game.screenshot("level.png")
         keep(shot, artefacts, "level.png")
@@ -145,9 +147,9 @@ def scenario_editor(binary, artefacts):
     try:
         game.wait_until_shown()
         game.click(*first_place_button(MAIN_SCREEN["Level editor"]))
-        wait_for(lambda: "Opened the level editor." in read("Info_log.txt"), "the editor to open")
+        game.wait_for_line("Opened the level editor.")
+        game.wait_for_screen("level editor")
         game.move_to(*RESTING_POINT)
-        time.sleep(1.0)
         origin = game.origin()
         shot = game.screenshot("editor.png")
         keep(shot, artefacts, "editor.png")
