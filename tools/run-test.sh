@@ -2,8 +2,9 @@
 # run-test.sh [--display] [--runtime] COMMAND...
 # Runs one test command in a fresh working folder of its own, since every process of the game
 # opens its log files in its working folder. --runtime fills that folder with the run-time tree
-# (data/ and the font); --display gives the command an Xvfb display of its own. The folder is
-# removed afterwards unless LEDROW_KEEP_TEST_DIR is set.
+# (data/ and the font); --display gives the command an Xvfb display of its own, and the software
+# renderer half the machine's cores (unless LP_NUM_THREADS says otherwise). The folder is removed
+# afterwards unless LEDROW_KEEP_TEST_DIR is set.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 display=0
@@ -63,6 +64,14 @@ start_display() { # number
 }
 
 if [ $display -eq 1 ]; then
+  # Mesa's software renderer draws each game's frames on a thread per core, and a parallel run
+  # starts many games at once: at every core each, they crowd each other, their X servers and
+  # the scripts that drive them. Half the cores each is as quick on a quiet machine, and leaves
+  # a busy one some room for its other work.
+  if [ -z "${LP_NUM_THREADS:-}" ]; then
+    cores=$(nproc)
+    export LP_NUM_THREADS=$(( cores > 3 ? cores / 2 : 1 ))
+  fi
   started=0
   first=$(( 100 + (RANDOM % 800) ))
   for offset in $(seq 0 899); do
