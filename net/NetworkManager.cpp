@@ -437,17 +437,16 @@ ClientResponseAction NetworkManager::HandleServerPacket(uint32_t type, const uin
             unknownSender();
             break;
         }
-        const PeerInfo info = sender->second;
-        peers.erase(sender);
-        if (info.playerNumber < 0)
+        if (sender->second.playerNumber < 0)
         {
             // It never joined, so it has no player to depart and nobody heard of it: it goes
             // without a line, and at once, as one past its join deadline does, so that sending
             // this again and again holds no slot.
-            enet_peer_disconnect_now(from, 0);
-            HandshakeGuard::ClearAwaitingJoin(*from);
+            DropUnjoined(sender);
             break;
         }
+        const PeerInfo info = sender->second;
+        peers.erase(sender);
         enet_peer_disconnect(from, 0);
         connectionLog.Write(InfoLog, "Server received word that player " + std::to_string(info.playerNumber) + " departed.");
         DepartPlayer(info.playerNumber);
@@ -769,18 +768,23 @@ void NetworkManager::DropPeersThatNeverJoined()
             ++entry;
             continue;
         }
-        ENetPeer* peer = entry->first;
-        const std::string from = AddressText(peer->address);
-        // At once, so that the slot is free for the next request; it was never announced, so
-        // nobody hears of it and no number moves.
-        enet_peer_disconnect_now(peer, 0);
-        HandshakeGuard::ClearAwaitingJoin(*peer);
-        entry = peers.erase(entry);
+        const std::string from = AddressText(entry->first->address);
+        entry = DropUnjoined(entry);
         std::ostringstream line;
         line << LogLocation(__FILE__, 615) << "Dropped a connection from " << from << " that sent no join record within "
              << joinDeadline << " seconds.";
         connectionLog.Write(WarningLog, line.str());
     }
+}
+
+std::map<ENetPeer*, PeerInfo>::iterator NetworkManager::DropUnjoined(std::map<ENetPeer*, PeerInfo>::iterator entry)
+{
+    ENetPeer* peer = entry->first;
+    // At once, so that the slot is free for the next request; it was never announced, so nobody
+    // hears of it and no number moves.
+    enet_peer_disconnect_now(peer, 0);
+    HandshakeGuard::ClearAwaitingJoin(*peer);
+    return peers.erase(entry);
 }
 
 void NetworkManager::HandleConnect(ENetPeer* peer)

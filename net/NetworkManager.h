@@ -264,6 +264,9 @@ private:
     /// Server: disconnects every connected peer that has not sent its join record within
     /// `joinDeadline`, which frees its slot at once.
     void DropPeersThatNeverJoined();
+    /// Disconnects the peer of `entry`, which never sent its join record, at once and forgets it;
+    /// answers the entry after it.
+    std::map<ENetPeer*, PeerInfo>::iterator DropUnjoined(std::map<ENetPeer*, PeerInfo>::iterator entry);
     void HandleConnect(ENetPeer* peer);
     void HandleDisconnect(ENetPeer* peer);
     ClientResponseAction HandleServerPacket(uint32_t type, const uint8_t* data, size_t length, ENetPeer* from);

@@ -257,16 +257,19 @@ class Game:
     def origin(self):
         return self.geometry()[:2]
 
-    def move_to(self, x, y):
+    def mousemove(self, x, y):
+        """The xdotool command that moves the pointer to (x, y) of the window."""
         left, top = self.origin()
-        self.x("xdotool", "mousemove", str(int(left + x)), str(int(top + y)))
+        return ["xdotool", "mousemove", str(int(left + x)), str(int(top + y))]
+
+    def move_to(self, x, y):
+        self.x(*self.mousemove(x, y))
         self.settle(self.TAKEN)
 
     def rest(self):
         """Moves the mouse to rest, so that nothing is hovered in the next screenshot (which waits
         for the frames that show it)."""
-        left, top = self.origin()
-        self.x("xdotool", "mousemove", str(int(left + self.RESTING_POINT[0])), str(int(top + self.RESTING_POINT[1])))
+        self.x(*self.mousemove(*self.RESTING_POINT))
 
     def click(self, x, y, then_rest=True):
         """Clicks a user-interface item at (x, y) and waits until the game has taken the press
@@ -274,8 +277,7 @@ class Game:
         user-interface library reads the pointer's place in the frame that takes the press, so
         the move and the click may come together; the editor's world, which takes the press as
         it comes, needs `press`."""
-        left, top = self.origin()
-        self.x("xdotool", "mousemove", str(int(left + x)), str(int(top + y)), "click", "1")
+        self.x(*self.mousemove(x, y), "click", "1")
         # The press is taken in one frame and the release, which fires a button, in the next.
         self.settle(self.TAKEN + 1, may_end=not then_rest)
         if then_rest:
